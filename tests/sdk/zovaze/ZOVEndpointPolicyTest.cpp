@@ -1,0 +1,68 @@
+// Plain HTTP only to this machine: the policy by itself, and the network client refusing to send.
+#include "sdk/zovaze/ZOVEndpointPolicy.hpp"
+#include "platform/foundation/Console.hpp"
+#include "sdk/zovaze/ZOVNetworkClient.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(EndpointPolicyTest, PlainHttpIsAllowedOnlyToALoopbackAddress) {
+    const std::pair<const char*, bool> cases[] = {
+        {"https://settings.zovaze.io/spi/v2/platforms/ios/apps/x/settings", true},
+        {"HTTPS://api.zovaze.io", true},
+        {"http://127.0.0.1:8443/settings", true},
+        {"http://127.45.6.7/x", true},
+        {"HTTP://127.0.0.1", true},
+        {"http://user:secret@127.0.0.1:80/x", true},
+        {"http://[::1]:8080/x", true},
+        {"http://[::ffff:127.0.0.1]/x", true},
+        {"http://settings.zovaze.io/x", false},
+        {"http://localhost:8080/x", false}, // a name: what it resolves to is not ours to trust
+        {"http://128.0.0.1/x", false},
+        {"http://[::2]/x", false},
+        {"http://127.0.0.1.example.invalid/x", false},
+        {"http://evil.invalid/?next=http://127.0.0.1/", false},
+        {"http://evil.invalid#@127.0.0.1", false},
+        {"ftp://127.0.0.1/x", false},
+        {"127.0.0.1/x", false},
+        {"http:///x", false},
+        {"", false},
+    };
+    for (const auto& [url, allowed] : cases)
+        EXPECT_EQ(ZOVURLIsAllowedForSDKRequest(url), allowed) << url;
+}
+
+TEST(EndpointPolicyTest, TheClientRefusesAPlainHttpRequestBeforeSendingAnything) {
+    auto client = ZOVNetworkClient::init();
+    ns::ConsoleCapture console;
+    // A name that never resolves: were the request sent anyway, it would still reach no one.
+    net::URLRequest request("http://settings.example.invalid/settings");
+    int dataCalls = 0;
+    client->startDataTaskWithRequest(request, 10,
+                                     [&](const auto& body, const auto& response, const auto& error) {
+                                         ++dataCalls;
+                                         EXPECT_FALSE(body);
+                                         EXPECT_FALSE(response);
+                                         ASSERT_TRUE(error);
+                                         EXPECT_EQ(error->domain(), "ZOVNetworkError");
+                                         EXPECT_EQ(error->code(), -3);
+                                     });
+    int downloadCalls = 0;
+    client->startDownloadTaskWithRequest(request, 1, [&](const auto& file, const auto&, const auto& error) {
+        ++downloadCalls;
+        EXPECT_FALSE(file);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), -3);
+    });
+    EXPECT_EQ(dataCalls, 1); // synchronously, on this thread
+    EXPECT_EQ(downloadCalls, 1);
+    ASSERT_EQ(console.lines().size(), 2u);
+    EXPECT_EQ(console.lines()[0].rfind("[Zovaze] Refusing to send a request to "
+                                       "http://settings.example.invalid/settings: plain HTTP is allowed only",
+                                       0),
+              0u)
+        << console.lines()[0];
+}
+
+} // namespace
